@@ -1,0 +1,16 @@
+#include "platform/posix/CurlGlobal.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace tarnvale::platform {
+
+bool InitCurlOnce() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+} // namespace tarnvale::platform

@@ -1,0 +1,193 @@
+// tarnvale-fetch: fetches one file from an update server the way the launcher does,
+// so that an operator can check the server before players depend on it.
+//
+//   tarnvale-fetch [-q] http://host[:port]/path LOCAL
+//   tarnvale-fetch [-q] ftp://account:password@host[:port]/folder/file LOCAL
+//
+// HTTP goes through the launcher's download service. FTP logs in in passive mode,
+// changes into the folder, looks the file up in the folder's listing and reads it
+// in the launcher's 2048-byte chunks, checking that the listed size arrives.
+#include "platform/FtpClient.h"
+#include "platform/HttpDownload.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace tarnvale::platform;
+
+namespace {
+
+// Prints progress to standard error at most ten times a second.
+class ConsoleProgress : public DownloadProgress {
+  public:
+    explicit ConsoleProgress(bool quiet) : m_quiet(quiet) {}
+    bool OnDownloadProgress(std::uint64_t done, std::uint64_t total) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_quiet || (now - m_last < std::chrono::milliseconds(100) && done != total))
+            return true;
+        m_last = now;
+        if (total)
+            std::fprintf(stderr, "\r%llu / %llu bytes (%llu%%)",
+                         static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(total),
+                         static_cast<unsigned long long>(done * 100 / total));
+        else
+            std::fprintf(stderr, "\r%llu bytes", static_cast<unsigned long long>(done));
+        m_printed = true;
+        return true;
+    }
+    void Done() const {
+        if (m_printed)
+            std::fputc('\n', stderr);
+    }
+
+  private:
+    bool m_quiet;
+    bool m_printed = false;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: tarnvale-fetch [-q] http://host[:port]/path LOCAL\n"
+                 "       tarnvale-fetch [-q] ftp://account:password@host[:port]/folder/file "
+                 "LOCAL\n");
+    return 2;
+}
+
+std::string PercentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int FetchFtp(const std::string& url, const std::string& local, ConsoleProgress& progress) {
+    // ftp://account:password@host[:port]/path
+    std::string rest = url.substr(6);
+    const std::size_t at = rest.rfind('@', rest.find('/'));
+    if (at == std::string::npos)
+        return Usage();
+    const std::string credentials = rest.substr(0, at);
+    rest = rest.substr(at + 1);
+    const std::size_t colon = credentials.find(':');
+    const std::string account = PercentDecode(credentials.substr(0, colon));
+    const std::string password =
+        colon == std::string::npos ? "" : PercentDecode(credentials.substr(colon + 1));
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string::npos || slash + 1 >= rest.size())
+        return Usage();
+    std::string host = rest.substr(0, slash);
+    std::uint16_t port = 21;
+    if (const std::size_t p = host.rfind(':'); p != std::string::npos) {
+        const unsigned long value = std::strtoul(host.c_str() + p + 1, nullptr, 10);
+        if (value == 0 || value > 65535)
+            return Usage();
+        port = static_cast<std::uint16_t>(value);
+        host.resize(p);
+    }
+    const std::string path = PercentDecode(rest.substr(slash + 1));
+    const std::size_t last = path.rfind('/');
+    const std::string folder = last == std::string::npos ? "" : path.substr(0, last);
+    const std::string name = last == std::string::npos ? path : path.substr(last + 1);
+
+    FtpClient ftp;
+    auto fail = [&ftp](const char* what) {
+        std::fprintf(stderr, "tarnvale-fetch: %s\n[Error Code : %d] %s\n", what, ftp.ErrorCode(),
+                     ftp.ErrorText().c_str());
+        return 1;
+    };
+    if (!ftp.OpenSession("PATCH_FTP_DOWNLOAD"))
+        return fail("cannot open the internet session");
+    if (!ftp.Connect(host.c_str(), port, account.c_str(), password.c_str()))
+        return fail("cannot connect or log in");
+    if (!folder.empty() && !ftp.SetRemoteDirectory(folder))
+        return fail("no such folder on the server");
+    std::vector<FtpEntry> entries;
+    if (!ftp.ListDirectory("*.*", entries))
+        return fail("cannot list the folder");
+    const FtpEntry* found = nullptr;
+    for (const FtpEntry& entry : entries)
+        if (!entry.IsDirectory() && SameName(entry.name, name))
+            found = &entry;
+    if (!found) {
+        std::fprintf(stderr, "tarnvale-fetch: %s is not in the folder's listing\n", name.c_str());
+        return 1;
+    }
+    if (!ftp.OpenFile(found->name, found->size))
+        return fail("cannot open the file");
+    const std::string temp = local + ".part";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "tarnvale-fetch: cannot create %s\n", temp.c_str());
+        return 1;
+    }
+    char buffer[kFtpChunkSize];
+    std::uint64_t total = 0;
+    FtpRead result;
+    std::size_t got = 0;
+    bool written = true;
+    while ((result = ftp.ReadFile(buffer, sizeof buffer, got)) == FtpRead::Data) {
+        written = written && std::fwrite(buffer, 1, got, out) == got;
+        total += got;
+        progress.OnDownloadProgress(total, found->size);
+    }
+    written = std::fclose(out) == 0 && written;
+    progress.Done();
+    if (result != FtpRead::End || !written || std::rename(temp.c_str(), local.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return written ? fail("the transfer failed") : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int arg = 1;
+    bool quiet = false;
+    if (arg < argc && std::strcmp(argv[arg], "-q") == 0) {
+        quiet = true;
+        ++arg;
+    }
+    if (argc - arg != 2)
+        return Usage();
+    const std::string url = argv[arg];
+    const std::string local = argv[arg + 1];
+    ConsoleProgress progress(quiet);
+    if (url.rfind("ftp://", 0) == 0)
+        return FetchFtp(url, local, progress);
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return Usage();
+    DownloadError error;
+    const bool ok = DownloadUrlToFile(url, local, &progress, &error);
+    progress.Done();
+    if (!ok) {
+        std::fprintf(stderr, "tarnvale-fetch: %s\n[Error Code : %ld]\n", error.text.c_str(),
+                     error.code);
+        return 1;
+    }
+    return 0;
+}
