@@ -9,6 +9,7 @@
 // in the launcher's 2048-byte chunks, checking that the listed size arrives.
 #include "platform/FtpClient.h"
 #include "platform/HttpDownload.h"
+#include "platform/Names.h"
 
 #include <cctype>
 #include <chrono>
@@ -74,16 +75,6 @@ std::string PercentDecode(const std::string& text) {
     return out;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 int FetchFtp(const std::string& url, const std::string& local, ConsoleProgress& progress) {
     // ftp://account:password@host[:port]/path
     std::string rest = url.substr(6);
@@ -130,7 +121,7 @@ int FetchFtp(const std::string& url, const std::string& local, ConsoleProgress& 
         return fail("cannot list the folder");
     const FtpEntry* found = nullptr;
     for (const FtpEntry& entry : entries)
-        if (!entry.IsDirectory() && SameName(entry.name, name))
+        if (!entry.IsDirectory() && tarnvale::NamesEqual(entry.name, name))
             found = &entry;
     if (!found) {
         std::fprintf(stderr, "tarnvale-fetch: %s is not in the folder's listing\n", name.c_str());
