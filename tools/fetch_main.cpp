@@ -10,6 +10,7 @@
 #include "platform/FtpClient.h"
 #include "platform/HttpDownload.h"
 #include "platform/Names.h"
+#include "tools/ToolSupport.h"
 
 #include <cctype>
 #include <chrono>
@@ -52,12 +53,15 @@ class ConsoleProgress : public DownloadProgress {
     std::chrono::steady_clock::time_point m_last{};
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: tarnvale-fetch [-q] http://host[:port]/path LOCAL\n"
-                 "       tarnvale-fetch [-q] ftp://account:password@host[:port]/folder/file "
-                 "LOCAL\n");
-    return 2;
+constexpr char kUsage[] =
+    "usage: tarnvale-fetch [-q] http://host[:port]/path LOCAL\n"
+    "       tarnvale-fetch [-q] ftp://account:password@host[:port]/folder/file LOCAL\n"
+    "Fetches one file from an update server the way the launcher does.\n"
+    "  -q      no progress on standard error\n"
+    "  --help  show this help\n";
+
+int Usage(const std::string& problem = std::string()) {
+    return tarnvale::tools::PrintUsage(kUsage, false, "tarnvale-fetch", problem);
 }
 
 std::string PercentDecode(const std::string& text) {
@@ -80,7 +84,7 @@ int FetchFtp(const std::string& url, const std::string& local, ConsoleProgress& 
     std::string rest = url.substr(6);
     const std::size_t at = rest.rfind('@', rest.find('/'));
     if (at == std::string::npos)
-        return Usage();
+        return Usage("an FTP URL names its account: ftp://account:password@host/...");
     const std::string credentials = rest.substr(0, at);
     rest = rest.substr(at + 1);
     const std::size_t colon = credentials.find(':');
@@ -89,13 +93,13 @@ int FetchFtp(const std::string& url, const std::string& local, ConsoleProgress& 
         colon == std::string::npos ? "" : PercentDecode(credentials.substr(colon + 1));
     const std::size_t slash = rest.find('/');
     if (slash == std::string::npos || slash + 1 >= rest.size())
-        return Usage();
+        return Usage("the URL names no file");
     std::string host = rest.substr(0, slash);
     std::uint16_t port = 21;
     if (const std::size_t p = host.rfind(':'); p != std::string::npos) {
         const unsigned long value = std::strtoul(host.c_str() + p + 1, nullptr, 10);
         if (value == 0 || value > 65535)
-            return Usage();
+            return Usage("the URL's port must be 1 to 65535");
         port = static_cast<std::uint16_t>(value);
         host.resize(p);
     }
@@ -157,21 +161,26 @@ int FetchFtp(const std::string& url, const std::string& local, ConsoleProgress& 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tarnvale::tools::WantsHelp(argc, argv))
+        return tarnvale::tools::PrintUsage(kUsage, true);
     int arg = 1;
     bool quiet = false;
     if (arg < argc && std::strcmp(argv[arg], "-q") == 0) {
         quiet = true;
         ++arg;
     }
+    for (int i = arg; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return Usage(std::string("unknown option ") + tarnvale::tools::Printable(argv[i]));
     if (argc - arg != 2)
-        return Usage();
+        return Usage("needs a URL and a local file name");
     const std::string url = argv[arg];
     const std::string local = argv[arg + 1];
     ConsoleProgress progress(quiet);
     if (url.rfind("ftp://", 0) == 0)
         return FetchFtp(url, local, progress);
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-        return Usage();
+        return Usage("the URL must start with http://, https:// or ftp://");
     DownloadError error;
     const bool ok = DownloadUrlToFile(url, local, &progress, &error);
     progress.Done();
