@@ -1,16 +1,18 @@
 // tarnvale-fetch: fetches one file from an update server the way the launcher does,
 // so that an operator can check the server before players depend on it.
 //
-//   tarnvale-fetch [-q] http://host[:port]/path LOCAL
+//   tarnvale-fetch [-q] [-c] http://host[:port]/path LOCAL
 //   tarnvale-fetch [-q] ftp://account:password@host[:port]/folder/file LOCAL
 //
-// HTTP goes through the launcher's download service. FTP logs in in passive mode,
+// HTTP goes through the launcher's download service; with -c it goes on where an
+// earlier run stopped, as the launcher does for an archive. FTP logs in in passive mode,
 // changes into the folder, looks the file up in the folder's listing and reads it
 // in the launcher's 2048-byte chunks, checking that the listed size arrives.
 #include "platform/FtpClient.h"
 #include "platform/HttpDownload.h"
 #include "platform/Names.h"
 #include "tools/ToolSupport.h"
+#include "update/PartialDownload.h"
 
 #include <cctype>
 #include <chrono>
@@ -45,6 +47,18 @@ class ConsoleProgress : public DownloadProgress {
         m_printed = true;
         return true;
     }
+    void OnDownloadResumed(std::uint64_t from, std::uint64_t total) override {
+        if (!m_quiet)
+            std::fprintf(stderr, "resuming at %llu of %llu bytes\n",
+                         static_cast<unsigned long long>(from),
+                         static_cast<unsigned long long>(total));
+    }
+    void OnNewCopy(const HttpValidator& copy) override {
+        if (m_partial)
+            m_partial->Record(copy);
+    }
+    // With -c: the partial whose record a new copy updates.
+    void KeepIn(tarnvale::PartialDownload* partial) { m_partial = partial; }
     void Done() const {
         if (m_printed)
             std::fputc('\n', stderr);
@@ -53,14 +67,16 @@ class ConsoleProgress : public DownloadProgress {
   private:
     bool m_quiet;
     bool m_printed = false;
+    tarnvale::PartialDownload* m_partial = nullptr;
     std::chrono::steady_clock::time_point m_last{};
 };
 
 constexpr char kUsage[] =
-    "usage: tarnvale-fetch [-q] http://host[:port]/path LOCAL\n"
+    "usage: tarnvale-fetch [-q] [-c] http://host[:port]/path LOCAL\n"
     "       tarnvale-fetch [-q] ftp://account:password@host[:port]/folder/file LOCAL\n"
     "Fetches one file from an update server the way the launcher does.\n"
     "  -q      no progress on standard error\n"
+    "  -c      HTTP: keep what arrived in LOCAL.~tvpart and go on from there next time\n"
     "  --help  show this help\n";
 
 int Usage(const std::string& problem = std::string()) {
@@ -168,10 +184,10 @@ int main(int argc, char** argv) {
         return tarnvale::tools::PrintUsage(kUsage, true);
     int arg = 1;
     bool quiet = false;
-    if (arg < argc && std::strcmp(argv[arg], "-q") == 0) {
-        quiet = true;
-        ++arg;
-    }
+    bool resume = false;
+    for (; arg < argc && (std::strcmp(argv[arg], "-q") == 0 || std::strcmp(argv[arg], "-c") == 0);
+         ++arg)
+        (argv[arg][1] == 'q' ? quiet : resume) = true;
     for (int i = arg; i < argc; ++i)
         if (argv[i][0] == '-' && argv[i][1] != '\0')
             return Usage(std::string("unknown option ") + tarnvale::tools::Printable(argv[i]));
@@ -185,7 +201,18 @@ int main(int argc, char** argv) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
         return Usage("the URL must start with http://, https:// or ftp://");
     DownloadError error;
-    const bool ok = DownloadUrlToFile(url, local, &progress, &error);
+    bool ok;
+    if (resume) {
+        tarnvale::PartialDownload partial(local, "fetch", 0);
+        progress.KeepIn(&partial);
+        ok = DownloadUrlResuming(url, partial.Path(), partial.Copy(), &progress, &error);
+        if (ok && !partial.Complete()) {
+            error.text = "cannot put " + local + " in place";
+            ok = false;
+        }
+    } else {
+        ok = DownloadUrlToFile(url, local, &progress, &error);
+    }
     progress.Done();
     if (!ok) {
         std::fprintf(stderr, "tarnvale-fetch: %s\n[Error Code : %ld]\n", error.text.c_str(),
